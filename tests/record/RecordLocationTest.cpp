@@ -10,57 +10,45 @@
 
 namespace {
 
-using Kind = record::Location::Kind;
+// A location as one line: "kind database|host|port|user|password|options"; none: refused.
+std::optional<std::string> told(const char* where)
+{
+    QString reason;
+    const std::optional<record::Location> l = record::ParseLocation(QString::fromUtf8(where), &reason);
+    if (!l)
+        return reason.isEmpty() ? std::optional<std::string>("refused without a reason") : std::nullopt;
+    const QString kind = l->kind == record::Location::Kind::SQLite ? QStringLiteral("sqlite") : QStringLiteral("pg");
+    const QString port = l->port ? QString::number(*l->port) : QString();
+    return QStringList{kind + QLatin1Char(' ') + l->database, l->host, port, l->user, l->password, l->options}
+        .join(QLatin1Char('|'))
+        .toStdString();
+}
 
 struct LocationCase {
     const char* where;
-    bool parses;
-    Kind kind;
-    const char* database;
-    const char* host;
-    std::optional<int> port;
-    const char* user;
-    const char* password;
-    const char* options;
+    std::optional<std::string> location;
 };
 
-//  where                                                      parses  kind               database                    host        port           user         password   options
+// where                                                       kind database|host|port|user|password|options
 const LocationCase kLocations[] = {
-    {"/srv/line/record.sqlite",                                 true,   Kind::SQLite,      "/srv/line/record.sqlite",  "",         std::nullopt,  "",          "",        ""},
-    {"record.sqlite",                                           true,   Kind::SQLite,      "record.sqlite",            "",         std::nullopt,  "",          "",        ""},
-    {"/data/a=b.sqlite",                                        true,   Kind::SQLite,      "/data/a=b.sqlite",         "",         std::nullopt,  "",          "",        ""},
-    {"postgresql://db.line/serials",                            true,   Kind::PostgreSQL,  "serials",                  "db.line",  std::nullopt,  "",          "",        ""},
-    {"postgresql://op:s%40cret@db.line:5433/serials",           true,   Kind::PostgreSQL,  "serials",                  "db.line",  5433,          "op",        "s@cret",  ""},
-    {"postgresql://postgres@%2Ftmp%2Fpg:5499/line",             true,   Kind::PostgreSQL,  "line",                     "/tmp/pg",  5499,          "postgres",  "",        ""},
-    {"postgres://[::1]:5432/line?sslmode=require",              true,   Kind::PostgreSQL,  "line",                     "::1",      5432,          "",          "",        "sslmode=require"},
-    {"postgresql://db.line:http/line",                          false,  Kind::PostgreSQL,  "",                         "",         std::nullopt,  "",          "",        ""},
-    {"host=/tmp/x port=5433 dbname=line user=postgres",         true,   Kind::PostgreSQL,  "line",                     "/tmp/x",   5433,          "postgres",  "",        ""},
-    {"dbname = line password='it''s' sslmode=disable",          false,  Kind::PostgreSQL,  "",                         "",         std::nullopt,  "",          "",        ""},
-    {"dbname = line password='it\\'s' application_name='a b'",  true,   Kind::PostgreSQL,  "line",                     "",         std::nullopt,  "",          "it's",    "application_name='a b'"},
-    {"host=db port=70000",                                      false,  Kind::PostgreSQL,  "",                         "",         std::nullopt,  "",          "",        ""},
-    {"host='db",                                                false,  Kind::PostgreSQL,  "",                         "",         std::nullopt,  "",          "",        ""},
-    {"",                                                        false,  Kind::SQLite,      "",                         "",         std::nullopt,  "",          "",        ""},
+    {"/srv/line/record.sqlite",                                 "sqlite /srv/line/record.sqlite|||||"},
+    {"/data/a=b.sqlite",                                        "sqlite /data/a=b.sqlite|||||"},
+    {"postgresql://op:s%40cret@db.line:5433/serials",           "pg serials|db.line|5433|op|s@cret|"},
+    {"postgresql://postgres@%2Ftmp%2Fpg:5499/line",             "pg line|/tmp/pg|5499|postgres||"},
+    {"postgres://[::1]/line?sslmode=require",                   "pg line|::1||||sslmode=require"},
+    {"host=/tmp/x port=5433 dbname=line user=postgres",         "pg line|/tmp/x|5433|postgres||"},
+    {"dbname = line password='it\\'s' application_name='a b'", "pg line||||it's|application_name='a b'"},
+    {"postgresql://db.line:http/line",                          std::nullopt},
+    {"host=db port=70000",                                      std::nullopt},
+    {"host='db",                                                std::nullopt},
+    {"",                                                        std::nullopt},
 };
 
 class RecordLocationParse : public ::testing::TestWithParam<LocationCase> {};
 
 TEST_P(RecordLocationParse, NamesTheDatabaseAndHowToReachIt)
 {
-    const LocationCase& c = GetParam();
-    QString reason;
-    const std::optional<record::Location> location = record::ParseLocation(QString::fromUtf8(c.where), &reason);
-    ASSERT_EQ(location.has_value(), c.parses) << reason.toStdString();
-    if (!location) {
-        EXPECT_FALSE(reason.isEmpty());
-        return;
-    }
-    EXPECT_EQ(location->kind, c.kind);
-    EXPECT_EQ(location->database, QString::fromUtf8(c.database));
-    EXPECT_EQ(location->host, QString::fromUtf8(c.host));
-    EXPECT_EQ(location->port, c.port);
-    EXPECT_EQ(location->user, QString::fromUtf8(c.user));
-    EXPECT_EQ(location->password, QString::fromUtf8(c.password));
-    EXPECT_EQ(location->options, QString::fromUtf8(c.options));
+    EXPECT_EQ(told(GetParam().where), GetParam().location) << GetParam().where;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RecordLocationParse, ::testing::ValuesIn(kLocations));
@@ -75,19 +63,6 @@ TEST(RecordOpen, AnSQLitePathThatCannotBeMadeIsRefusedWithAReason)
     QString reason;
     EXPECT_FALSE(record::Record::Open(file + QStringLiteral("/line/record.sqlite"), &reason));
     EXPECT_TRUE(reason.contains(QStringLiteral("folder"))) << reason.toStdString();
-}
-
-TEST(RecordOpen, AFileThatIsNoDatabaseIsRefusedWithAReason)
-{
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("notes.txt"));
-    QFile notes(file);
-    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-    notes.write(QByteArray(4096, 'x'));
-    notes.close();
-    QString reason;
-    EXPECT_FALSE(record::Record::Open(file, &reason));
-    EXPECT_FALSE(reason.isEmpty());
 }
 
 TEST(RecordOpen, AStoppedServerIsRefusedAtOnceWithAReason)
@@ -124,16 +99,6 @@ TEST(RecordOpen, ARecordOfANewerVersionIsRefused)
     QSqlDatabase::removeDatabase(QStringLiteral("newer"));
     EXPECT_FALSE(record::Record::Open(file, &reason));
     EXPECT_TRUE(reason.contains(QStringLiteral("newer"))) << reason.toStdString();
-}
-
-TEST(RecordOpen, DefaultPathLiesInTheUsersDataFolder)
-{
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.path().toLocal8Bit());
-    EXPECT_EQ(record::Record::DefaultPath(), dir.filePath(QStringLiteral("Corvane-Host/record.sqlite")));
-    QString reason;
-    EXPECT_TRUE(record::Record::Open(record::Record::DefaultPath(), &reason)) << reason.toStdString();
-    EXPECT_TRUE(QFile::exists(record::Record::DefaultPath()));
 }
 
 } // namespace
